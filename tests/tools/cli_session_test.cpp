@@ -106,3 +106,28 @@ TEST_F(CliSession, NewWithConnectionUsesTheProtocolModules) {
     EXPECT_EQ(Run({"new", "y", "--protocol", "SSH2", "--port", "99999"}).status, 2);
     EXPECT_FALSE(std::filesystem::exists(dir / "Config/Sessions/y.ini"));
 }
+
+TEST_F(CliSession, NewFromUrlNamesTheSessionAfterItsHost) {
+    EXPECT_EQ(Ok({"new", "--url", "sftp://ann:s3cret@host.example:2222/srv"}), "host.example\n");
+    EXPECT_EQ(Ok({"new", "--url", "sftp://host.example"}), "host.example (2)\n");
+    Ok({"mkdir", "Lab"});
+    EXPECT_EQ(Ok({"new", "--url", "ftp://files.example/pub", "Lab\\files"}), "Lab\\files\n");
+
+    const std::string shown = Ok({"show", "host.example"});
+    EXPECT_NE(shown.find("\nTransfer Protocol Name=SFTP\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nHostname=host.example\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n[SFTP] Port=2222\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nTransfer Password=(set)\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("s3cret"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(dir / "Config/Sessions/host.example.ini").find("s3cret"),
+              std::string::npos);
+    EXPECT_NE(Ok({"show", "Lab\\files"}).find("\nUsername=anonymous\n"), std::string::npos);
+
+    auto refused = Run({"new", "--url", "http://host.example/"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.find("sessiondeck: 0xe109000d "), 0u) << refused.err;
+    Refused({"new", "--url", "sftp://other.example", "Lab\\files"}, "'files' is already in use.");
+    EXPECT_EQ(Run({"new", "--url", "sftp://x", "--host", "y"}).status, 2);
+    // The default session the URL sessions start from lists like any other.
+    EXPECT_EQ(Ok({"ls"}), "Lab\\\nDefault\nhost.example\nhost.example (2)\n");
+}

@@ -1,0 +1,132 @@
+// Ad-hoc sessions made from a URL or a host name over the default session, with the real transfer
+// protocol modules, and how their passwords reach the store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/create_session.h"
+#include "app/global_config.h"
+#include "app/init.h"
+#include "app/protocol_loader.h"
+#include "data/file_types.h"
+#include "foundation/messages.h"
+#include "session/session_config.h"
+#include "session/session_database.h"
+#include "support/memory_store.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+MemoryStoreFactory* g_store = nullptr;
+VProfileStoreFactory* Store() {
+    return g_store;
+}
+
+using Session = VUnknownPointer<SessionConfig>;
+
+class AdHocSessions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_store = &memory;
+        SessionDeckDllInitProfileFactory(&Store);
+        SessionDeckDllInit(u"Ferrivo", nullptr);
+        GlobalConfig* config = nullptr;
+        ResetGlobalConfig(config);
+        GetGlobalConfig(config);
+        config->anonymousPassword = u"guest@example.org";
+        GetConnectProtocolTable().ResetForTesting();
+        for (const char* name : {"SFTP.so", "FTP.so", "FTPSSL.so"})
+            std::filesystem::copy_file(std::filesystem::path(SESSIONDECK_PROTOCOL_DIR) / name,
+                                       modules / name);
+        VAppFnTable fns;
+        VReportMessageParams loadReport;
+        bool offerDownload = false;
+        ScriptedPrompt prompt;
+        ASSERT_TRUE(LoadConnectionProtocolDlls(
+            fns, kProductFerrivo, VUnicodeString::FromUtf8(modules.path().string()).c_str(),
+            nullptr, offerDownload, loadReport));
+    }
+    void TearDown() override {
+        GetConnectProtocolTable().ResetForTesting();
+        GlobalConfig* config = nullptr;
+        ResetGlobalConfig(config);
+        g_store = nullptr;
+    }
+    // Makes the default session's transfer protocol `protocol`.
+    void DefaultTransfer(const char16_t* protocol) {
+        SessionDatabase db;
+        Session defaults = Session::Adopt(
+            dynamic_cast<SessionConfig*>(db.Lookup(VUnicodeString(kDefaultSessionName))));
+        defaults->SetTransferProtocol(protocol);
+        ASSERT_TRUE(db.Save(defaults.Get(), true));
+    }
+    Session Create(const char16_t* text) {
+        return Session::Adopt(
+            dynamic_cast<SessionConfig*>(CreateSessionConfig(text, transferType, report)));
+    }
+
+    MemoryStoreFactory memory;
+    TempDir modules;
+    int transferType = 0;
+    VReportMessageParams report;
+};
+
+}  // namespace
+
+TEST_F(AdHocSessions, HostNamesFollowTheDefaultTransferProtocol) {
+    Session none = Create(u"");
+    EXPECT_FALSE(none);
+    EXPECT_EQ(report.GetMessageId(), kMsgNotAUrl);
+
+    DefaultTransfer(u"SFTP");
+    Session sftp = Create(u"192.0.2.7");
+    ASSERT_TRUE(sftp) << VUnicodeString(report.GetTextSingleLine()).ToUtf8();
+    EXPECT_EQ(report.GetMessageId(), 0u);
+    EXPECT_EQ(transferType, -1);
+    EXPECT_EQ(sftp->HostAddress(), u"192.0.2.7");
+    EXPECT_EQ(sftp->HostPort(), 22);
+    EXPECT_TRUE(sftp->IsDefaultSession());
+
+    DefaultTransfer(u"FTP");
+    memory.ClearWrites();
+    Session ftp = Create(u"files.example");
+    ASSERT_TRUE(ftp);
+    ConnectConfig* transfer = ftp->GetTransferConnectConfig();
+    EXPECT_EQ(transfer->GetPort(), 21);
+    EXPECT_EQ(transfer->GetUsername(), u"anonymous");
+    EXPECT_EQ(transfer->GetPassword(), u"guest@example.org");
+    EXPECT_TRUE(transfer->IsPasswordValid());
+    EXPECT_TRUE(memory.Writes().empty()) << "an ad-hoc session leaves the store alone";
+}
+
+TEST_F(AdHocSessions, UrlsChooseTheProtocolAndRefusalsKeepTheParserReport) {
+    DefaultTransfer(u"FTP");
+    Session sftp = Create(u"sftp://ann:s3cret@host.example:2222/srv/data");
+    ASSERT_TRUE(sftp) << VUnicodeString(report.GetTextSingleLine()).ToUtf8();
+    EXPECT_EQ(sftp->GetTransferProtocol(), u"SFTP");
+    EXPECT_EQ(sftp->HostPort(), 2222);
+    EXPECT_EQ(sftp->GetInitialDirectory(), u"srv/data");
+    EXPECT_EQ(sftp->GetTransferConnectConfig()->GetUsername(), u"ann");
+
+    Session ftps = Create(u"ftps://host.example/pub;type=i");
+    ASSERT_TRUE(ftps);
+    EXPECT_EQ(ftps->GetTransferProtocol(), u"FTP/SSL (implicit)");
+    EXPECT_EQ(transferType, kTransferTypeBinary);
+
+    EXPECT_FALSE(Create(u"http://host.example/"));
+    EXPECT_EQ(report.GetMessageId(), kMsgUrlProtocolNotSupported);
+
+    // A password reaches the session file only in its encoded form, and reads back.
+    SessionDatabase db;
+    sftp->SetSessionName(VUnicodeString(u"saved"));
+    ASSERT_TRUE(db.InsertSession({}, VUnicodeString(u"saved"), sftp.Get(), {}, true));
+    const auto* stored = memory.Find(u"Sessions\\saved", u"Transfer Password");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->string.str().find(u"s3cret"), std::u16string::npos);
+    EXPECT_EQ(stored->string.str().substr(0, 1), u"u");
+    Session loaded =
+        Session::Adopt(dynamic_cast<SessionConfig*>(db.Lookup(VUnicodeString(u"saved"))));
+    EXPECT_EQ(loaded->GetTransferConnectConfig()->GetPassword(), u"s3cret");
+    EXPECT_TRUE(loaded->GetTransferConnectConfig()->IsPasswordValid());
+}
