@@ -1,5 +1,6 @@
-// The sessiondeck host's session commands, run as a real process: listing order, copy, rename,
-// move, remove, new and show (their refusals are in cli_exit_status_test.cpp).
+// The sessiondeck host's session commands, run as a real process: new, set, show and
+// apply-default (listing, copies, renames and moves are in cli_transcript_test.cpp, refusals in
+// cli_exit_status_test.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,36 +11,9 @@
 
 namespace {
 
-class CliSession : public CliConfigTest {
-protected:
-    void Session(const std::string& path) {
-        Ok({"store", "set", "Sessions\\" + path, "Is Session", "dword", "1"});
-    }
-};
+class CliSession : public CliConfigTest {};
 
 }  // namespace
-
-TEST_F(CliSession, ListCopyRenameMoveRemove) {
-    Ok({"mkdir", "Servers"});
-    Ok({"mkdir", "Lab"});
-    Session("Servers\\web1");
-    Session("Servers\\db1");
-    Session("top");
-    Ok({"move", "Lab", "--before", "Servers"});
-    EXPECT_EQ(Ok({"ls"}), "Lab\\\nServers\\\ntop\n");
-    EXPECT_EQ(Ok({"ls", "Servers"}), "db1\nweb1\n");
-
-    EXPECT_EQ(Ok({"cp", "Servers", "Lab"}), "Lab\\Servers\n");
-    EXPECT_EQ(Ok({"cp", "top", ""}), "top (2)\n");
-    Ok({"rename", "Servers\\web1", "Web1"});
-    Ok({"move", "Servers\\Web1", "--before", "db1"});
-    EXPECT_EQ(Ok({"ls", "-r"}),
-              "Lab\\\nLab\\Servers\\\nLab\\Servers\\db1\nLab\\Servers\\web1\nServers\\\n"
-              "Servers\\Web1\nServers\\db1\ntop\ntop (2)\n");
-
-    Ok({"rm", "Lab"});
-    EXPECT_EQ(Ok({"ls"}), "Servers\\\ntop\ntop (2)\n");
-}
 
 TEST_F(CliSession, NewSetShowAndApplyDefault) {
     // A new session starts from the default session, which a new folder already has.
@@ -94,8 +68,6 @@ TEST_F(CliSession, NewWithConnectionUsesTheProtocolModules) {
 TEST_F(CliSession, NewFromUrlNamesTheSessionAfterItsHost) {
     EXPECT_EQ(Ok({"new", "--url", "sftp://ann:s3cret@host.example:2222/srv"}), "host.example\n");
     EXPECT_EQ(Ok({"new", "--url", "sftp://host.example"}), "host.example (2)\n");
-    Ok({"mkdir", "Lab"});
-    EXPECT_EQ(Ok({"new", "--url", "ftp://files.example/pub", "Lab\\files"}), "Lab\\files\n");
 
     // What a URL sets is test_app's (ad-hoc sessions); here, that it is saved, secret unshown.
     const std::string shown = Ok({"show", "host.example"});
@@ -104,10 +76,8 @@ TEST_F(CliSession, NewFromUrlNamesTheSessionAfterItsHost) {
     EXPECT_EQ(shown.find("s3cret"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(dir / "Config/Sessions/host.example.ini").find("s3cret"),
               std::string::npos);
-
-    EXPECT_EQ(Run({"new", "--url", "sftp://other.example", "Lab\\files"}).status, 3);
     // The default session the URL sessions start from lists like any other.
-    EXPECT_EQ(Ok({"ls"}), "Lab\\\nDefault\nhost.example\nhost.example (2)\n");
+    EXPECT_EQ(Ok({"ls"}), "Default\nhost.example\nhost.example (2)\n");
 }
 
 TEST_F(CliSession, NewNamesAreTrimmedAndBlankNamesRefused) {
